@@ -1,5 +1,7 @@
 #include "db/ResultRows.h"
 
+#include <cstdlib>
+
 namespace db {
 
 namespace {
@@ -58,8 +60,7 @@ void TResultRows::Reset(int columnCount)
     FBlocks.clear();
     FNext = nullptr;
     FFree = 0;
-    FBytes.clear();
-    FBytes.shrink_to_fit();
+    FBytes.release();
     FVariants.clear();
     FVariants.shrink_to_fit();
 }
@@ -75,15 +76,18 @@ void TResultRows::Restart()
     FVariants.clear();
 }
 
-TResultRows::TCell TResultRows::bytesCell(TKind kind, const char *data, int size)
+void TResultRows::TByteStore::grow(size_t count)
 {
-    TCell c;
-    c.Kind = kind;
-    c.Offset = qsizetype(FBytes.size());
-    c.Size = data ? size : -1;
-    if (data)
-        FBytes.append(data, size_t(size));
-    return c;
+    // At least doubled, so that appending stays linear.
+    constexpr size_t smallest = 4096;
+    size_t capacity = FCapacity < smallest ? smallest : FCapacity * 2;
+    if (capacity - FSize < count)
+        capacity = FSize + count;
+    void *grown = std::realloc(FData, capacity);
+    if (!grown)
+        throw std::bad_alloc();
+    FData = static_cast<char *>(grown);
+    FCapacity = capacity;
 }
 
 TResultRows::TCell TResultRows::variantCell(const QVariant &value)
@@ -107,16 +111,6 @@ TResultRows::TCell TResultRows::variantCell(const QVariant &value)
         break;
     }
     return c;
-}
-
-void TResultRows::AppendText(const char *utf8, int size)
-{
-    appendCell(bytesCell(rkText, utf8, size));
-}
-
-void TResultRows::AppendBytes(const void *data, int size)
-{
-    appendCell(bytesCell(rkBytes, static_cast<const char *>(data), size));
 }
 
 void TResultRows::AppendVariant(const QVariant &value)

@@ -5,9 +5,10 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -49,8 +50,11 @@ public:
         appendCell(c);
     }
     // UTF-8 text and raw bytes; a null pointer stands for no bytes.
-    void AppendText(const char *utf8, int size);
-    void AppendBytes(const void *data, int size);
+    void AppendText(const char *utf8, int size) { appendCell(bytesCell(rkText, utf8, size)); }
+    void AppendBytes(const void *data, int size)
+    {
+        appendCell(bytesCell(rkBytes, static_cast<const char *>(data), size));
+    }
     void AppendVariant(const QVariant &value);
 
     // Reading the value of a column in a row. Integer and Float need a value of their kind.
@@ -67,6 +71,10 @@ public:
         return c.Size < 0 ? QByteArrayView() : QByteArrayView(FBytes.data() + c.Offset, c.Size);
     }
     QVariant Value(int row, int column) const;
+
+    // Where a value's cell lies in memory, for a reader that asks the processor to fetch it
+    // ahead of its use (four cells share a cache line); nothing is read there.
+    const void *CellAddress(int row, int column) const { return &cell(row, column); }
     // Replaces a value (a posted edit).
     void SetValue(int row, int column, const QVariant &value);
 
@@ -116,7 +124,63 @@ private:
     }
     // A cell for a value of any kind; texts and bytes go to FBytes, variants to FVariants.
     TCell variantCell(const QVariant &value);
-    TCell bytesCell(TKind kind, const char *data, int size);
+    TCell bytesCell(TKind kind, const char *data, int size)
+    {
+        TCell c;
+        c.Kind = kind;
+        c.Offset = qsizetype(FBytes.size());
+        c.Size = data ? size : -1;
+        if (data)
+            FBytes.append(data, size_t(size));
+        return c;
+    }
+
+    // Bytes one after the other in one buffer, appended inline: a large result appends
+    // hundreds of thousands of short texts. The buffer grows by realloc, which moves a large
+    // buffer by remapping its pages instead of copying them. Its data pointer is never null.
+    class TByteStore
+    {
+    public:
+        TByteStore() = default;
+        ~TByteStore() { std::free(FData); }
+        TByteStore(TByteStore &&other) noexcept { swap(other); }
+        TByteStore &operator=(TByteStore &&other) noexcept
+        {
+            TByteStore gone(std::move(other));
+            swap(gone);
+            return *this;
+        }
+        TByteStore(const TByteStore &) = delete;
+        TByteStore &operator=(const TByteStore &) = delete;
+
+        const char *data() const { return FData ? FData : ""; }
+        size_t size() const { return FSize; }
+        void append(const char *bytes, size_t count)
+        {
+            if (count == 0)
+                return;
+            if (FCapacity - FSize < count) [[unlikely]]
+                grow(count);
+            std::memcpy(FData + FSize, bytes, count);
+            FSize += count;
+        }
+        // Empties the buffer; release also gives its memory back.
+        void clear() { FSize = 0; }
+        void release() { TByteStore().swap(*this); }
+
+    private:
+        void grow(size_t count);
+        void swap(TByteStore &other) noexcept
+        {
+            std::swap(FData, other.FData);
+            std::swap(FSize, other.FSize);
+            std::swap(FCapacity, other.FCapacity);
+        }
+
+        char *FData = nullptr;
+        size_t FSize = 0;
+        size_t FCapacity = 0;
+    };
 
     int FColumnCount = 0;
     std::vector<TBlock> FBlocks;
@@ -125,7 +189,7 @@ private:
     size_t FFree = 0;
     // All texts and bytes one after the other (its data pointer is never null, so that empty
     // texts stay apart from null ones).
-    std::string FBytes;
+    TByteStore FBytes;
     std::vector<QVariant> FVariants;
 };
 

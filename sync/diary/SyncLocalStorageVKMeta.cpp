@@ -318,7 +318,9 @@ TSyncLoadState TSyncLocalStorageVK::loadBookContent(TSyncMetaItem *Book)
         return lsFailed;
     }
     try {
-        TSyncMetaLoadContext loader(&host, Book->ID());
+        // Only a VHB 411 book shows its reports by the VHB 411 report query; the other books
+        // read it only if they ask for it.
+        TSyncMetaLoadContext loader(&host, Book->ID(), Book->TypeID() == vkBookVHB411);
         if (auto *book = dynamic_cast<TSyncMetaBook *>(Book))
             book->AddStaticChilds();
         loadItems(Book, loader);
@@ -542,10 +544,20 @@ void TSyncLocalStorageVK::loadItems(TSyncMetaItem *Meta, TSyncMetaLoadContext &C
         }
     }
     // The children were made well before they are walked (a book's reports with all their
-    // groups first): the next but one is fetched while this one loads.
-    for (int i = 0; i < Meta->ItemCount(); ++i) {
-        if (i + 2 < Meta->ItemCount())
+    // groups first): the next but one is fetched while this one loads, and the first children
+    // of the next one (fetched by now), which its own walk cannot fetch early enough.
+    const int count = Meta->ItemCount();
+    for (int i = 0; i < count; ++i) {
+        if (i + 2 < count)
             PrefetchObject(Meta->Items(i + 2));
+        if (i + 1 < count) {
+            const TSyncMetaItem *next = Meta->Items(i + 1);
+            const int children = next->ItemCount();
+            if (children > 0)
+                PrefetchObject(next->Items(0));
+            if (children > 1)
+                PrefetchObject(next->Items(1));
+        }
         loadItems(Meta->Items(i), Context);
     }
 }

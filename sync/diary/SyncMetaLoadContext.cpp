@@ -1,5 +1,6 @@
 #include "sync/diary/SyncMetaLoadContext.h"
 
+#include "db/DatabaseBackend.h"
 #include "db/DatabaseFilter.h"
 #include "db/DatabaseHandler.h"
 #include "db/DatabaseQuery.h"
@@ -8,6 +9,7 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/core/AppContext.h"
+#include "sync/core/CachePrefetch.h"
 #include "sync/core/GuidParse.h"
 #include "sync/core/SyncTypes.h"
 #include "sync/diary/SyncDataContextVK.h"
@@ -318,10 +320,13 @@ struct GroupIndex
         }
     }
 
-    TSyncMetaRows::TRowSpan find(const GroupKey &Key) const
+    // The rows of the key's group; Next is set to the group after it, or where a group of
+    // the key would stand (Groups.size() when none lies there): the group a load asks next.
+    TSyncMetaRows::TRowSpan find(const GroupKey &Key, size_t &Next) const
     {
         size_t begin = 0;
         size_t end = Groups.size();
+        Next = end;
         if (!First.empty()) {
             const std::uint64_t at = std::uint64_t(Key.Values[0]) - std::uint64_t(Low);
             if (Key.Values[0] < Low || at >= First.size() - 1)
@@ -332,9 +337,21 @@ struct GroupIndex
         const auto hit = std::lower_bound(Groups.begin() + std::ptrdiff_t(begin),
             Groups.begin() + std::ptrdiff_t(end), Key,
             [](const Group &G, const GroupKey &K) { return G.Key < K; });
+        Next = size_t(hit - Groups.begin());
         if (hit == Groups.begin() + std::ptrdiff_t(end) || !(hit->Key == Key))
             return {};
+        ++Next;
         return { GroupRows.data() + hit->Start, hit->Count };
+    }
+
+    // Calls Row for the first rows of a group (none past the last group).
+    template <class F> void firstRowsOf(size_t At, F &&Row) const
+    {
+        if (At >= Groups.size())
+            return;
+        const Group &g = Groups[At];
+        for (int i = 0; i < g.Count && i < 4; ++i)
+            Row(GroupRows[size_t(g.Start + i)]);
     }
 };
 
@@ -345,6 +362,9 @@ struct TSyncMetaRows::Query
 {
     db::TDatabaseQuery *Db = nullptr;
     QString Sql;
+    // Prepared, not run yet: the rows are read on first use, with these date columns.
+    bool Pending = false;
+    std::vector<int> PendingDates;
     int Columns = 0;
     int Rows = 0;
     // The rows as the database query read them: a value is taken from there when it is first
@@ -460,6 +480,44 @@ struct TSyncMetaRows::Query
     {
         return Stored->TextBytes(Row, storedColumn(Column));
     }
+    // The rows are read long after they were fetched, with a tree's items made between: the
+    // cells of a row two rows (or groups) ahead and the texts of the next one, whose cells
+    // are there by then, are asked for early, so that the walk does not wait for memory. The
+    // texts are those of the head and the first content columns.
+    void prefetchTexts(int Row) const
+    {
+        for (int column = 1; column < Columns && column <= 6; ++column) {
+            if (Stored->Kind(Row, column) == db::TResultRows::rkText)
+                PrefetchForRead(Stored->TextBytes(Row, column).data());
+        }
+    }
+    void prefetchCells(int Row) const
+    {
+        // Four cells to a cache line.
+        for (int column = 0; column < Columns; column += 4)
+            PrefetchForRead(Stored->CellAddress(Row, column));
+        PrefetchForRead(Stored->CellAddress(Row, Columns - 1));
+    }
+    void prefetchWalk(int Row) const
+    {
+        if (!Stored)
+            return;
+        if (Row + 4 < Rows)
+            prefetchCells(Row + 4);
+        if (Row + 2 < Rows)
+            prefetchTexts(Row + 2);
+    }
+    // The same for the groups a load asks next, by the group itself two groups ahead.
+    void prefetchGroups(const GroupIndex &Index, size_t Next) const
+    {
+        if (!Stored)
+            return;
+        if (Next + 2 < Index.Groups.size())
+            PrefetchForRead(&Index.Groups[Next + 2]);
+        Index.firstRowsOf(Next + 1, [this](int Row) { prefetchCells(Row); });
+        Index.firstRowsOf(Next, [this](int Row) { prefetchTexts(Row); });
+    }
+
     // The place of a cell's value, made empty when the value is not taken yet.
     QVariant &place(size_t Cell)
     {
@@ -624,6 +682,21 @@ struct TSyncMetaRows::Query
         Cursor.select({}, false, Rows);
     }
 
+    // Runs a prepared query and reads its rows. A query that fails is closed and stays without
+    // rows. Apart from the look-ups that check for it.
+    [[gnu::noinline, gnu::cold]] void readPending()
+    {
+        Pending = false;
+        try {
+            Db->Open();
+            readAll(PendingDates);
+        } catch (...) {
+            Db->Close();
+            Db = nullptr;
+            throw;
+        }
+    }
+
     // The rows whose columns hold the values (at most three columns), grouped on first use of
     // the column set: the rows of each group lie one after another in GroupRows.
     TSyncMetaRows::TRowSpan rowsWith(const Equality *Filter, size_t Count)
@@ -655,7 +728,10 @@ struct TSyncMetaRows::Query
         GroupKey key;
         for (size_t i = 0; i < Count; ++i)
             key.Values[i] = Filter[i].Value;
-        return index->find(key);
+        size_t next = 0;
+        const TSyncMetaRows::TRowSpan rows = index->find(key, next);
+        prefetchGroups(*index, next);
+        return rows;
     }
 
     // A filter of equalities with whole numbers, joined by AND; false for any other filter.
@@ -837,7 +913,8 @@ platform::rtl::TDateTime TSyncMetaRows::FieldAsDateTime(
 
 // ---- the load context ----------------------------------------------------------------------
 
-TSyncMetaLoadContext::TSyncMetaLoadContext(TSyncDataContextVK *DataContext, std::int64_t BookID)
+TSyncMetaLoadContext::TSyncMetaLoadContext(
+    TSyncDataContextVK *DataContext, std::int64_t BookID, bool ReadVHB411Reports)
     : FDataContext(DataContext)
 {
     const std::int32_t year = TAppContext::YearVersion;
@@ -846,7 +923,7 @@ TSyncMetaLoadContext::TSyncMetaLoadContext(TSyncDataContextVK *DataContext, std:
     FIsVersion2017Plus = year >= 2017;
     FIsVersion2022Plus = year >= 2022;
     try {
-        openAll(BookID);
+        openAll(BookID, ReadVHB411Reports);
         indexTypes();
     } catch (...) {
         closeAll();
@@ -879,14 +956,11 @@ void TSyncMetaLoadContext::closeAll() noexcept
     FOrder.clear();
 }
 
-void TSyncMetaLoadContext::open(std::int32_t TypeID, bool OnBook, const QString &Sql)
+void TSyncMetaLoadContext::open(std::int32_t TypeID, bool OnBook, const QString &Sql, bool Deferred)
 {
     db::TDatabaseHandler *database = OnBook ? FDataContext->Data() : FDataContext->FMain;
     if (!database)
         throw ESyncException(QStringLiteral("TSyncMetaLoadContext: no database for ") + Sql);
-    auto query = std::make_unique<TSyncMetaRows::Query>();
-    query->Sql = Sql;
-    query->Db = database->OpenSQL(Sql);
     // Dates and times of the content columns as the storage reads them.
     std::vector<int> dates;
     switch (TypeID) {
@@ -902,17 +976,30 @@ void TSyncMetaLoadContext::open(std::int32_t TypeID, bool OnBook, const QString 
     default:
         break;
     }
-    try {
-        query->readAll(dates);
-    } catch (...) {
-        query->Db->Close();
-        throw;
+    auto query = std::make_unique<TSyncMetaRows::Query>();
+    query->Sql = Sql;
+    // SQLite checks a statement's tables and columns when it prepares it; the other engines
+    // run a statement without parameters directly and check it only then.
+    if (Deferred && database->Connection() && database->Connection()->AsSqlite()) {
+        query->Db = database->Prepare(Sql, db::pbByNumber);
+        // Given back to the pool unprepared when it closes, as an opened query is.
+        query->Db->SetUnprepareOnClose(true);
+        query->Pending = true;
+        query->PendingDates = std::move(dates);
+    } else {
+        query->Db = database->OpenSQL(Sql);
+        try {
+            query->readAll(dates);
+        } catch (...) {
+            query->Db->Close();
+            throw;
+        }
     }
     FOrder.push_back(TypeID);
     FDataQuerys[TypeID] = std::move(query);
 }
 
-void TSyncMetaLoadContext::openAll(std::int64_t BookID)
+void TSyncMetaLoadContext::openAll(std::int64_t BookID, bool ReadVHB411Reports)
 {
     const TSyncDataContextVK &c = *FDataContext;
     const QString srv = c.FServerEditFieldName;
@@ -1001,7 +1088,8 @@ void TSyncMetaLoadContext::openAll(std::int64_t BookID)
             sorted
                 + QStringLiteral(" [BerichtNummer], [Datum], [Datum2], [Abgeschlossen] FROM "
                                  "[Baubericht] ")
-                + f);
+                + f,
+            !ReadVHB411Reports);
         open(vkVHB411Data, B, sorted + QStringLiteral(" '', [BerichtID] FROM [Inhalt411] ") + f);
     }
     if (FIsVersion2017Plus) {
@@ -1102,9 +1190,18 @@ void TSyncMetaLoadContext::indexTypes()
         FByType[size_t(type - FTypeBase)] = query.get();
 }
 
+// Asked for many times per report: inline, with the one query read on first use apart.
+inline TSyncMetaRows::Query *TSyncMetaLoadContext::readQuery(std::int32_t TypeID) const
+{
+    TSyncMetaRows::Query *query = queryOf(TypeID);
+    if (query && query->Pending) [[unlikely]]
+        query->readPending();
+    return query;
+}
+
 bool TSyncMetaLoadContext::HasRows(std::int32_t DataTypeID) const
 {
-    const TSyncMetaRows::Query *query = queryOf(DataTypeID);
+    const TSyncMetaRows::Query *query = readQuery(DataTypeID);
     return query && query->Rows > 0;
 }
 
@@ -1126,7 +1223,7 @@ TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID)
 
 TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID, const QString &Filter)
 {
-    TSyncMetaRows::Query *query = queryOf(DataTypeID);
+    TSyncMetaRows::Query *query = readQuery(DataTypeID);
     if (!query)
         return nullptr;
     TSyncMetaRows &rows = query->Cursor;
@@ -1149,7 +1246,7 @@ TSyncMetaRows *TSyncMetaLoadContext::GetQuery(std::int32_t DataTypeID, const QSt
 TSyncMetaRows *TSyncMetaLoadContext::GetQueryWhere(
     std::int32_t DataTypeID, std::initializer_list<TEqual> Equal)
 {
-    TSyncMetaRows::Query *query = queryOf(DataTypeID);
+    TSyncMetaRows::Query *query = readQuery(DataTypeID);
     if (!query)
         return nullptr;
     if (Equal.size() > 3)
@@ -1221,7 +1318,7 @@ TSyncMetaRows *TSyncMetaLoadContext::GetBilder(
     std::int64_t BerichtID, std::int32_t RubrikID, std::int64_t DatensatzID)
 {
     // "[BerichtID]=b AND [RubrikID]=r", from 2015 "... AND [DS_ID]=d" (0 for none).
-    TSyncMetaRows::Query *query = queryOf(vkBild);
+    TSyncMetaRows::Query *query = readQuery(vkBild);
     if (!query)
         return nullptr;
     if (!FPictures) {
@@ -1310,6 +1407,9 @@ void TSyncMetaLoadContext::GetInfo(TSyncMetaRows &Rows, QUuid &GuID,
     int ItmEditIndex, int SrvEditIndex, int IDIndex, platform::rtl::TDateTime EditFallBack)
 {
     const TSyncMetaRows::Query &q = *Rows.FQuery;
+    // A selection's rows were asked for ahead when it was made.
+    if (!Rows.FFiltered)
+        q.prefetchWalk(Rows.currentRow());
     GuID = GuIDIndex < 0 ? QUuid() : TSyncMetaRows::Query::guidOf(Rows, GuIDIndex);
     // A NULL stamp reads as 0, which trimming keeps.
     ItmEdit = ItmEditIndex >= 0 ? TrimMilliseconds(Rows.FieldAsDateTime(ItmEditIndex, 0)) : 0;

@@ -101,8 +101,12 @@ public:
     // Opens every query of the host year; a BookID of 1 or more restricts the book-bound ones
     // to that book, 0 or less loads the book list and the rows of all books. A query that
     // cannot be opened raises the database layer's error; the queries opened until then are
-    // closed again.
-    TSyncMetaLoadContext(TSyncDataContextVK *DataContext, std::int64_t BookID);
+    // closed again. Without ReadVHB411Reports the VHB 411 report query (the book's reports
+    // once more) is read only when it is first asked for: on an engine that checks a
+    // statement when it prepares it, it is prepared here, so that a statement the host cannot
+    // run fails here all the same; elsewhere it is read at once.
+    TSyncMetaLoadContext(
+        TSyncDataContextVK *DataContext, std::int64_t BookID, bool ReadVHB411Reports = true);
     ~TSyncMetaLoadContext();
     TSyncMetaLoadContext(const TSyncMetaLoadContext &) = delete;
     TSyncMetaLoadContext &operator=(const TSyncMetaLoadContext &) = delete;
@@ -150,8 +154,10 @@ public:
     void SetBookFilter(const QString &Value) { FBookFilter = Value; }
 
 private:
-    void openAll(std::int64_t BookID);
-    void open(std::int32_t TypeID, bool OnBook, const QString &Sql);
+    void openAll(std::int64_t BookID, bool ReadVHB411Reports);
+    // Opens and reads the type's query; with Deferred prepares it where the engine checks it
+    // then, and leaves the reading to the first use.
+    void open(std::int32_t TypeID, bool OnBook, const QString &Sql, bool Deferred = false);
     void closeAll() noexcept;
     // The queries by type, for the many look-ups of a load.
     void indexTypes();
@@ -160,6 +166,8 @@ private:
         const std::int64_t at = std::int64_t(TypeID) - FTypeBase;
         return at >= 0 && at < std::int64_t(FByType.size()) ? FByType[size_t(at)] : nullptr;
     }
+    // The same, with its rows read.
+    TSyncMetaRows::Query *readQuery(std::int32_t TypeID) const;
     // Puts the database query on the current row of Rows for a write-back, runs Repair and
     // takes the row's values back into the rows read.
     template <class F> void onDatabaseRow(TSyncMetaRows &Rows, F &&Repair);

@@ -551,18 +551,8 @@ std::int16_t TypeIDToBinTypID(std::int32_t TypeID)
     return 0;
 }
 
-std::uint8_t VKTypeIDToRubrikID(std::int32_t TypeID)
+[[noreturn]] void NoRubrikIDOf(std::int32_t TypeID)
 {
-    if ((TypeID >= 10101 && TypeID <= 10104) || TypeID == 10150)
-        return 0;
-    if (TypeID >= 10111 && TypeID <= 10123)
-        return std::uint8_t(TypeID - 10110);
-    if (TypeID >= 10151 && TypeID <= 10163)
-        return std::uint8_t(TypeID - 10150);
-    if (TypeID == 10108 || TypeID == 10164)
-        return 14;
-    if (TypeID == 10125 || TypeID == 10165)
-        return 18;
     throw platform::rtl::Exception(QStringLiteral("VKTypeIDToRubrikID(TypeID: ")
         + QString::number(TypeID) + QStringLiteral(") -> not implemented for this RubrikID!"));
 }

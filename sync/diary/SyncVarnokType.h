@@ -80,8 +80,24 @@ void DefineVarnokDataInfo(std::int32_t TypeID, TDataInfoValues &Values);
 QString GetVarnokTypeName(std::int32_t TypeID);
 // The type number of the bintypID column of a synchronisation file; 0 for types not listed.
 std::int16_t TypeIDToBinTypID(std::int32_t TypeID);
-// The host's rubric number of a report part or rubric group; raises for other types.
-std::uint8_t VKTypeIDToRubrikID(std::int32_t TypeID);
+// Raises the error of VKTypeIDToRubrikID for a type without a rubric number.
+[[noreturn]] void NoRubrikIDOf(std::int32_t TypeID);
+// The host's rubric number of a report part or rubric group; raises for other types. Inline:
+// a book's load asks it for every group of every report.
+inline std::uint8_t VKTypeIDToRubrikID(std::int32_t TypeID)
+{
+    if (TypeID >= 10151 && TypeID <= 10163)
+        return std::uint8_t(TypeID - 10150);
+    if (TypeID >= 10111 && TypeID <= 10123)
+        return std::uint8_t(TypeID - 10110);
+    if ((TypeID >= 10101 && TypeID <= 10104) || TypeID == 10150)
+        return 0;
+    if (TypeID == 10108 || TypeID == 10164)
+        return 14;
+    if (TypeID == 10125 || TypeID == 10165)
+        return 18;
+    NoRubrikIDOf(TypeID);
+}
 // The registry entry of the record class that holds a host rubric; raises for other numbers.
 TDataInfo *GetRubrikDataInfos(std::int32_t RubrikID);
 

@@ -269,3 +269,94 @@ TEST(ResultRowsTest, SqliteValuesReadBackByTheirStorageKind)
     EXPECT_TRUE(q->Eof());
     q->Close();
 }
+
+// Hundreds of random results against the plain way of keeping them (a QVariant and the bytes
+// of every value): texts and bytes of every length from none to far beyond the bytes buffer's
+// first size, empty and null ones, numbers and variants, results reused by Restart and Reset.
+// Every value, its kind and its bytes read back as appended.
+TEST(ResultRowsTest, RandomResultsReadBackAsThePlainWayKeepsThem)
+{
+    struct Kept
+    {
+        TResultRows::TKind kind;
+        QVariant value;
+        QByteArray bytes; // texts and bytes: as appended; null for a null pointer
+    };
+    std::mt19937 random(20261221);
+    const auto someBytes = [&random]() {
+        // Mostly short, as the texts of rows are; now and then long enough to grow the buffer
+        // many times over at once.
+        const int lengths[] = { 0, 1, 7, 19, 38, 100, 4095, 4096, 4097, 70000 };
+        const int length = random() % 8 == 0 ? lengths[random() % 10] : int(random() % 40);
+        QByteArray b(length, Qt::Uninitialized);
+        for (char &c : b)
+            c = char('a' + random() % 26);
+        return b;
+    };
+    TResultRows rows;
+    for (int round = 0; round < 400; ++round) {
+        const int columns = 1 + int(random() % 7);
+        const int rowCount = random() % 10 == 0 ? 3000 + int(random() % 3000) : int(random() % 60);
+        if (random() % 3 == 0)
+            rows.Restart();
+        rows.Reset(columns);
+        std::vector<Kept> kept;
+        for (int cell = 0; cell < columns * rowCount; ++cell) {
+            switch (random() % 8) {
+            case 0:
+                rows.AppendNull();
+                kept.push_back({ TResultRows::rkNull, QVariant(), QByteArray() });
+                break;
+            case 1: {
+                const auto n = std::int64_t(random()) - std::int64_t(random());
+                rows.AppendInteger(n);
+                kept.push_back({ TResultRows::rkInteger, QVariant(qlonglong(n)), QByteArray() });
+                break;
+            }
+            case 2: {
+                const double d = double(random()) / 7.0;
+                rows.AppendFloat(d);
+                kept.push_back({ TResultRows::rkFloat, QVariant(d), QByteArray() });
+                break;
+            }
+            case 3:
+            case 4: {
+                const QByteArray b = random() % 20 == 0 ? QByteArray() : someBytes();
+                rows.AppendText(b.isNull() ? nullptr : b.constData(), int(b.size()));
+                kept.push_back({ TResultRows::rkText,
+                    QVariant(b.isNull() ? QString() : QString::fromUtf8(b)), b });
+                break;
+            }
+            case 5: {
+                const QByteArray b = random() % 20 == 0 ? QByteArray() : someBytes();
+                rows.AppendBytes(b.isNull() ? nullptr : b.constData(), int(b.size()));
+                kept.push_back({ TResultRows::rkBytes, QVariant(b), b });
+                break;
+            }
+            default: {
+                const QVariant v = random() % 2 ? QVariant(int(random() % 100))
+                                                : QVariant(QString::fromUtf8(someBytes()));
+                rows.AppendVariant(v);
+                kept.push_back({ TResultRows::rkVariant, v, QByteArray() });
+                break;
+            }
+            }
+        }
+        ASSERT_EQ(rows.RowCount(), rowCount) << "round " << round;
+        for (int cell = 0; cell < columns * rowCount; ++cell) {
+            const int row = cell / columns;
+            const int column = cell % columns;
+            const Kept &k = kept[size_t(cell)];
+            const std::string at
+                = "round " + std::to_string(round) + " cell " + std::to_string(cell);
+            ASSERT_EQ(rows.Kind(row, column), k.kind) << at;
+            expectSame(rows.Value(row, column), k.value, at.c_str());
+            if (k.kind == TResultRows::rkText) {
+                const QByteArrayView bytes = rows.TextBytes(row, column);
+                ASSERT_EQ(bytes.isNull(), k.bytes.isNull()) << at;
+                ASSERT_EQ(bytes, QByteArrayView(k.bytes)) << at;
+                ASSERT_EQ(rows.Text(row, column), k.value.toString()) << at;
+            }
+        }
+    }
+}

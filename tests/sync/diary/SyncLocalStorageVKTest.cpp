@@ -1288,3 +1288,18 @@ TEST(SyncLocalStorageVK, RandomBooksLoadEveryRowUnderItsParent)
         }
     }
 }
+
+// A host whose report table lacks the VHB 411 columns loads no book's content, as when every
+// book read the VHB 411 report query: each book fails with the storage's "other problem".
+TEST(SyncLocalStorageVK, AHostWithoutTheVHB411ColumnsLoadsNoBook)
+{
+    Host host(2019);
+    host.db.Main().ExecSQL(QStringLiteral("ALTER TABLE [Baubericht] DROP COLUMN [Datum2]"));
+    TSyncMetaItem *root = host.load(false);
+    TSyncMetaItem *books = root->Items(0);
+    ASSERT_EQ(books->ItemCount(), 2);
+    for (int i = 0; i < books->ItemCount(); ++i) {
+        EXPECT_EQ(books->Items(i)->ItemCount(), 0) << i;
+    }
+    EXPECT_EQ(host.storage.InitState(), syncInitOtherProblem);
+}

@@ -377,3 +377,90 @@ TEST(SyncMetaLoadContext, RandomStampTextsReadAsTheDatabaseReadsThem)
         EXPECT_EQ(read, fails ? QStringLiteral("error") : expected);
     }
 }
+
+// The VHB 411 report query read on its first use gives what it gives read at once: random
+// reports of two books (NULLs, texts that are no stamp, date or GUID in the host's form, sort
+// numbers out of order), every column of every row with its stamps and dates, for one book
+// and for all books.
+TEST(SyncMetaLoadContext, VHB411ReportsReadOnFirstUseAsReadAtOnce)
+{
+    Host host(2019);
+    db::TDatabaseHandler &main = host.db.Main();
+    std::mt19937 random(4112019);
+    const auto pick = [&random](int Count) { return int(random() % unsigned(Count)); };
+    const QVariant null;
+    for (int i = 0; i < 300; ++i) {
+        const QUuid guid = NewGuID();
+        const QVariant guids[] = { GuIDToString(guid), guid.toString(QUuid::WithoutBraces),
+            GuIDToString(guid).toLower(), null, QStringLiteral("kein GUID") };
+        const QVariant stamps[] = { db::VarFromDateTime(dateTime(2021, 1 + pick(12), 1 + pick(28),
+                                        pick(24), pick(60), pick(60))),
+            null, QStringLiteral("2021-06-07T08:09:10"), QStringLiteral("1899-12-30 00:00:00") };
+        const QVariant dates[]
+            = { db::VarFromDateTime(dateTime(2020 + pick(3), 1 + pick(12), 1 + pick(28), 0, 0, 0)),
+                  null, QStringLiteral("2021-06-07") };
+        InsertRow(main, QStringLiteral("Baubericht"),
+            { { "TagebuchID", 1 + pick(2) }, { "UniqueID", guids[pick(5)] },
+                { "LastChange", stamps[pick(4)] },
+                { "Reihenfolge", pick(3) == 0 ? null : QVariant(pick(50)) },
+                { "BerichtNummer",
+                    pick(5) == 0 ? null : QVariant(QStringLiteral("B %1").arg(pick(1000))) },
+                { "Datum", dates[pick(3)] }, { "Datum2", dates[pick(3)] },
+                { "Abgeschlossen", pick(3) == 0 ? null : QVariant(pick(2)) } });
+    }
+    // Every value as a line per row; a value the reader cannot read as a date reads as such.
+    const auto linesOf = [](TSyncMetaLoadContext &Context) {
+        QStringList lines;
+        TSyncMetaRows *rows = Context.GetQuery(vkVHB411Repo, QString());
+        if (!rows)
+            return lines;
+        for (; !rows->Eof(); rows->Next()) {
+            QStringList line;
+            for (int c = 0; c < rows->FieldCount(); ++c) {
+                const QVariant &v = rows->Value(c);
+                line << QString::number(v.typeId()) + QLatin1Char(':') + v.toString()
+                        + (rows->FieldIsNull(c) ? QStringLiteral(" null") : QString());
+                line << rows->FieldAsString(c, QStringLiteral("-"));
+                try {
+                    line << QString::number(rows->FieldAsDateTime(c, -1), 'g', 17);
+                } catch (const std::exception &) {
+                    line << QStringLiteral("no date");
+                }
+            }
+            lines << line.join(QLatin1Char('|'));
+        }
+        return lines;
+    };
+    for (std::int64_t bookID : { 1, 2, 0 }) {
+        SCOPED_TRACE(bookID);
+        TSyncMetaLoadContext onFirstUse(&host.db.HostContext(), bookID, false);
+        TSyncMetaLoadContext atOnce(&host.db.HostContext(), bookID, true);
+        EXPECT_EQ(onFirstUse.GetSQL(vkVHB411Repo), atOnce.GetSQL(vkVHB411Repo));
+        EXPECT_EQ(typesOf(onFirstUse), typesOf(atOnce));
+        const QStringList expected = linesOf(atOnce);
+        EXPECT_GT(expected.size(), bookID == 0 ? 250 : 100);
+        EXPECT_TRUE(onFirstUse.HasRows(vkVHB411Repo));
+        EXPECT_EQ(linesOf(onFirstUse), expected);
+        // Asked again: the same rows, not read twice.
+        EXPECT_EQ(linesOf(onFirstUse), expected);
+    }
+}
+
+// A host without the VHB 411 columns: a book's context fails as it fails with the report query
+// read at once, also when the query would be read on first use only.
+TEST(SyncMetaLoadContext, AVHB411QueryTheHostCannotRunFailsTheContextEvenUnread)
+{
+    Host host(2019);
+    host.db.Main().ExecSQL(QStringLiteral("ALTER TABLE [Baubericht] DROP COLUMN [Datum2]"));
+    const auto failure = [&](bool ReadAtOnce) {
+        try {
+            TSyncMetaLoadContext context(&host.db.HostContext(), 1, ReadAtOnce);
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QStringLiteral("no failure");
+    };
+    const QString atOnce = failure(true);
+    EXPECT_TRUE(atOnce.contains(QLatin1String("Datum2"))) << atOnce.toStdString();
+    EXPECT_EQ(failure(false), atOnce);
+}
