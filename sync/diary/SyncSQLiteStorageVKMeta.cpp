@@ -17,9 +17,11 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QHashFunctions>
 
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 // The device meta tree of the diary: every book of the app database with its reports,
 // minutes, defects, contacts and files, built at once from the bulk statements of the device
@@ -95,9 +97,56 @@ TSyncMetaItem *childOfType(TSyncMetaItem *Parent, std::int32_t TypeID)
     return nullptr;
 }
 
-void pictures(TSyncMetaLiteContext &Loader, TSyncMetaItem *Parent, std::int32_t TypeID,
-    std::int64_t ParentID, std::int32_t RubrikID, std::int64_t RowID)
+// The places of the copy's pictures (parent, rubric and row), read in one pass at the start
+// of the load: the picture statement of a place runs only where the copy has pictures, instead
+// of once for every rubric group and row of every report. A place is read as the statement
+// compares it, so that every picture the statement finds has its place listed (a place
+// listed without a picture only costs the statement's run).
+class TPicturePlaces
 {
+public:
+    TPicturePlaces(TSyncLiteContextVK &Context, bool ByRow)
+        : FByRow(ByRow)
+    {
+        std::unique_ptr<TSQLite3Statement> places = Context.Prepare(ByRow
+                ? QStringLiteral("SELECT DISTINCT parentID, rubrikID, IfNull(dataID, 0) FROM bilder")
+                : QStringLiteral("SELECT DISTINCT parentID, rubrikID, 0 FROM bilder"));
+        while (places->NextRow())
+            FPlaces.insert(
+                { places->ColumnAsInt64(0), places->ColumnAsInt64(1), places->ColumnAsInt64(2) });
+    }
+
+    bool Has(std::int64_t ParentID, std::int32_t RubrikID, std::int64_t RowID) const
+    {
+        return FPlaces.contains({ ParentID, RubrikID, FByRow ? RowID : 0 });
+    }
+
+private:
+    struct Place
+    {
+        std::int64_t Parent;
+        std::int64_t Rubric;
+        std::int64_t Row;
+        bool operator==(const Place &) const = default;
+    };
+    struct PlaceHash
+    {
+        std::size_t operator()(const Place &P) const noexcept
+        {
+            return qHashMulti(0, P.Parent, P.Rubric, P.Row);
+        }
+    };
+
+    // The statement compares the row only from app version 4 on a host of 2015 or later.
+    bool FByRow;
+    std::unordered_set<Place, PlaceHash> FPlaces;
+};
+
+void pictures(TSyncMetaLiteContext &Loader, const TPicturePlaces &Places, TSyncMetaItem *Parent,
+    std::int32_t TypeID, std::int64_t ParentID, std::int32_t RubrikID, std::int64_t RowID)
+{
+    if (!Places.Has(ParentID, RubrikID, RowID))
+        return;
     TSQLite3Statement *rows = Loader.GetBilder(ParentID, RubrikID, RowID);
     while (rows && rows->NextRow())
         itemOf(Parent, TypeID, headOf(*rows), rows->ColumnAsText(6));
@@ -110,6 +159,7 @@ public:
         : FContext(Context)
         , FLoader(Loader)
         , FVersion(Context.FDatabaseVersion)
+        , FPictures(Context, TAppContext::MinYear(2015) && minVers(4))
     {
     }
 
@@ -131,6 +181,7 @@ private:
     TSyncLiteContextVK &FContext;
     TSyncMetaLiteContext &FLoader;
     std::int32_t FVersion;
+    TPicturePlaces FPictures;
 };
 
 std::int64_t TMetaRootLoader::ownServerRow()
@@ -295,10 +346,10 @@ void TMetaRootLoader::loadReport(TSyncMetaBook *Book, TSyncMetaRepo *Report)
                 const Head head = headOf(*rows);
                 TSyncMetaItem *item = itemOf(group, child, head, rubricRowText(child, *rows));
                 if (y2015 && minVers(4))
-                    pictures(FLoader, item, vkBild, Report->ID(), rubric, head.ID);
+                    pictures(FLoader, FPictures, item, vkBild, Report->ID(), rubric, head.ID);
             }
         }
-        pictures(FLoader, group, vkBild, Report->ID(), rubric, 0);
+        pictures(FLoader, FPictures, group, vkBild, Report->ID(), rubric, 0);
     }
 }
 
@@ -318,7 +369,7 @@ void TMetaRootLoader::loadTalks(TSyncMetaBook *Book)
             TSQLite3Statement *items = FLoader.GetQuery(vkTalkItem, head.ID);
             while (items && items->NextRow())
                 itemOf(talk, vkTalkItem, headOf(*items), items->ColumnAsText(6));
-            pictures(FLoader, talk, vkTalkBild, head.ID, 9002, 0);
+            pictures(FLoader, FPictures, talk, vkTalkBild, head.ID, 9002, 0);
         }
         return;
     }
@@ -336,9 +387,9 @@ void TMetaRootLoader::loadTalks(TSyncMetaBook *Book)
         while (items && items->NextRow()) {
             const Head itemHead = headOf(*items);
             TSyncMetaItem *item = itemOf(talk->Dats(), vkTalkItem2017, itemHead, items->ColumnAsText(6));
-            pictures(FLoader, item, vkTalkBild2017, head.ID, 116, itemHead.ID);
+            pictures(FLoader, FPictures, item, vkTalkBild2017, head.ID, 116, itemHead.ID);
         }
-        pictures(FLoader, talk->Pics(), vkTalkBild2017, head.ID, 117, 0);
+        pictures(FLoader, FPictures, talk->Pics(), vkTalkBild2017, head.ID, 117, 0);
         for (std::int32_t type = vkTalkHerr; type <= vkTalkMail; ++type) {
             TSyncMetaItem *target = childOfType(talk, vkMetaTalkDats + 2 + (type - vkTalkHerr));
             TSQLite3Statement *people = FLoader.GetQuery(type, head.ID);
@@ -393,7 +444,7 @@ void TMetaRootLoader::loadDefects(TSyncMetaBook *Book)
                 marker.Pc, marker.GuID, caption, markers->ColumnAsInt32(8), FVersion);
             item->SetDataState(marker.State);
         }
-        pictures(FLoader, defect, vkMVBild, Book->ID(), 10000, head.ID);
+        pictures(FLoader, FPictures, defect, vkMVBild, Book->ID(), 10000, head.ID);
     }
 }
 

@@ -32,6 +32,7 @@ zok_add_test(sync_diary_sanitized_tests
         SyncMetaLoadSelectionTest.cpp
         SyncMetaLiteContextTest.cpp
         SyncSQLiteStorageVKTest.cpp
+        AppMetaPicturesTest.cpp
         SyncSQLiteTaskHandlerTest.cpp
         SyncSaveCapsTest.cpp
         DiaryProcessTest.cpp
