@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QtDebug>
 
+#include <atomic>
 #include <exception>
 
 namespace platform::threads {
@@ -23,16 +24,22 @@ void RunOnMainThread(std::function<void()> f, bool blocking)
     QCoreApplication *app = QCoreApplication::instance();
     if (blocking) {
         std::exception_ptr error;
+        // The call's end, handed over once more through an atomic of our own: the wait itself
+        // ends through Qt's semaphore, which a thread checker built into our code
+        // does not see, so it would take the caller's later use of f and error for a race.
+        std::atomic<bool> ended { false };
         QMetaObject::invokeMethod(
             app,
-            [&f, &error] {
+            [&f, &error, &ended] {
                 try {
                     f();
                 } catch (...) {
                     error = std::current_exception();
                 }
+                ended.store(true, std::memory_order_release);
             },
             Qt::BlockingQueuedConnection);
+        (void)ended.load(std::memory_order_acquire);
         if (error)
             std::rethrow_exception(error);
         return;
